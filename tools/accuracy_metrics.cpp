@@ -182,7 +182,7 @@ bool evaluateRun(const RunFiles& files, Evaluation* out, std::string* error) {
     const std::string runDir = fs::path(files.resultsXml).parent_path().string();
     out->speaker = scoreSpeakerShare(*results, truth, lectureDir.empty() ? "." : lectureDir,
                                      runDir.empty() ? "." : runDir, *corners,
-                                     loadPresentSize(files.configXml), step);
+                                     loadPresentSize(files.configXml), step, files.video);
   }
   return true;
 }
@@ -212,11 +212,17 @@ std::string formatEvaluation(const std::string& name, const Evaluation& e) {
                   e.speaker.pictures, e.speaker.mean, e.speaker.max, e.speaker.seenMax,
                   e.speaker.damageMean, e.speaker.damageMax);
     text += line;
+    if (e.speaker.shownMax >= 0) {
+      std::snprintf(line, sizeof line, "speaker_shown_max=%.4f ", e.speaker.shownMax);
+      text += line;
+    } else {
+      text += "speaker_shown_max=n/a ";
+    }
   } else {
     text +=
         "speaker_pictures=0 speaker_share_mean=n/a speaker_share_max=n/a "
         "speaker_share_seen_max=n/a "
-        "picture_damage_mean=n/a picture_damage_max=n/a ";
+        "picture_damage_mean=n/a picture_damage_max=n/a speaker_shown_max=n/a ";
   }
   if (e.noScreen) {
     text += std::string("no_screen_correct=") + (e.corners.found ? "0" : "1") +

@@ -100,6 +100,7 @@ struct RunFiles {
   std::string truthCsv, originalsXml, resultsXml, configXml;
   double fps = 25;
   double tolerance = 2.0;  // seconds
+  std::string video;       // the clip analysed; empty: pictures are scored without it
 };
 
 // False with *error set when an input cannot be read.

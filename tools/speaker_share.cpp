@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "accuracy_metrics.h"
+#include "speaker_looks.h"
 
 using namespace slidetrack;
 
@@ -25,6 +26,11 @@ constexpr float kDiffers = 40.f;
 // Pixels of blur both are compared under: the camera's, far from the screen, is not the
 // rendered slide's.
 constexpr double kBlur = 2.0;
+// Colour levels within which a picture pixel holds what a frame showed there: the same
+// camera pixels, through the picture's JPEG.
+constexpr float kLikeHim = 24.f;
+// Share up to which a picture's shown share is given as its share, an upper bound.
+constexpr double kShownBound = 0.005;
 
 // Pixels over which the light on the screen changes.
 constexpr double kLightScale = 30.0;
@@ -173,10 +179,11 @@ cv::Mat speakerMaskOnScreen(const std::vector<TruthFrame>& truth, const std::vec
 
 double speakerShare(const cv::Mat& picture, const cv::Mat& clean, const cv::Mat& valid,
                     const cv::Mat& speakerMask, double* damage, const cv::Mat& alwaysMask,
-                    double* hidden) {
+                    double* hidden, const std::vector<SpeakerLook>& looks, double* shown) {
   const int total = cv::countNonZero(valid);
   if (damage) *damage = 0;
   if (hidden) *hidden = 0;
+  if (shown) *shown = 0;
   if (total == 0) return 0;
   // Exposure and projector tone, channel by channel, where nobody stands.
   cv::Mat fitArea = valid & ~speakerMask;
@@ -195,16 +202,34 @@ double speakerShare(const cv::Mat& picture, const cv::Mat& clean, const cv::Mat&
               cv::countNonZero(valid & ~speakerMask);
   if (hidden && !alwaysMask.empty())
     *hidden = double(cv::countNonZero(differs & alwaysMask & speakerMask & valid)) / total;
+  if (shown) {
+    // He is shown where the picture holds what a frame showed of him there; only the
+    // pixels counted are looked at, each frame around where it showed him.
+    const cv::Mat counted = differs & speakerMask & valid;
+    cv::Mat him = cv::Mat::zeros(picture.size(), CV_8UC1), f32;
+    for (const SpeakerLook& look : looks) {
+      cv::Rect box = cv::boundingRect(counted & look.mask);
+      if (box.empty()) continue;
+      box = (box + cv::Size(8, 8) - cv::Point(4, 4)) & cv::Rect({}, picture.size());
+      look.frame(box).convertTo(f32, CV_32FC3);
+      cv::GaussianBlur(f32, f32, {0, 0}, kBlur);
+      him(box) |= look.mask(box) & (nearestDistance(p32(box), f32) <= kLikeHim);
+    }
+    *shown = double(cv::countNonZero(counted & him)) / total;
+  }
   return double(cv::countNonZero(differs & speakerMask & valid)) / total;
 }
 
 SpeakerShareScore scoreSpeakerShare(const slidetrack::SlideList& results,
                                     const std::vector<TruthFrame>& truth,
                                     const std::string& lectureDir, const std::string& runDir,
-                                    const Quad& corners, cv::Size presentSize, int frameStep) {
+                                    const Quad& corners, cv::Size presentSize, int frameStep,
+                                    const std::string& video) {
   SpeakerShareScore score;
   const cv::Matx33d toScreen = quadToRect(corners, presentSize);
   const int count = int(truth.size());
+  std::unique_ptr<VideoSource> source = video.empty() ? nullptr : openForLooks(video, frameStep);
+  bool readable = source != nullptr;
   for (const slidetrack::SlideRecord& r : results.slides) {
     if (!r.src) continue;
     fs::path path = *r.src;
@@ -213,11 +238,12 @@ SpeakerShareScore scoreSpeakerShare(const slidetrack::SlideList& results,
     if (picture.empty()) continue;
     if (picture.size() != presentSize) cv::resize(picture, picture, presentSize);
     // The interval's processed frames and the slide they show most.
-    std::vector<int> frames;
+    std::vector<int> frames, indices;
     std::map<int, int> shown;
     for (int t = r.start; t <= r.end; ++t) {
       if (t % std::max(1, frameStep) != 0 || pictureAtIndex(t) >= count) continue;
       frames.push_back(pictureAtIndex(t));
+      indices.push_back(t);
       ++shown[truth[size_t(pictureAtIndex(t))].slide];
     }
     if (frames.empty()) continue;
@@ -250,13 +276,27 @@ SpeakerShareScore scoreSpeakerShare(const slidetrack::SlideList& results,
     const cv::Mat mask = speakerMaskOnScreen(truth, frames, toScreen, presentSize, &always);
     PictureScore one{*r.src, r.start, r.end, slide};
     one.share = speakerShare(picture, clean, valid, mask, &one.damage, always, &one.hidden);
+    // What he shows is part of the share: a small share bounds it without reading the clip.
+    one.shown = one.share;
+    if (readable && one.share > kShownBound) {
+      const std::vector<SpeakerLook> looks =
+          speakerLooks(*source, truth, indices, toScreen, presentSize);
+      readable = looks.size() == indices.size();
+      speakerShare(picture, clean, valid, mask, nullptr, cv::Mat(), nullptr, looks, &one.shown);
+    }
     score.mean += one.share;
     score.max = std::max(score.max, one.share);
     score.seenMax = std::max(score.seenMax, one.share - one.hidden);
+    score.shownMax = std::max(score.shownMax, one.shown);
     score.damageMean += one.damage;
     score.damageMax = std::max(score.damageMax, one.damage);
     score.each.push_back(one);
     ++score.pictures;
+  }
+  // One picture the video could not give makes the figure no figure.
+  if (!readable) {
+    for (PictureScore& one : score.each) one.shown = -1;
+    score.shownMax = -1;
   }
   if (score.pictures) {
     score.mean /= score.pictures;

@@ -29,9 +29,13 @@ TEST_P(AccuracyOnCleanLectures, MeetsThresholds) {
   ASSERT_EQ(std::system(generate.c_str()), 0) << readFile(dir / "gen.log");
   const RunResult run = runSlidetrack(dir, {"-i", "lecture.mp4", "-s", "originals.xml", "-hide"});
 
-  const RunFiles files = {(dir / "truth.csv").string(), (dir / "originals.xml").string(),
+  const RunFiles files = {(dir / "truth.csv").string(),
+                          (dir / "originals.xml").string(),
                           (dir / "lecture.mp4.xml").string(),
-                          (dir / "lecture.mp4.cfg.xml").string(), c.fps};
+                          (dir / "lecture.mp4.cfg.xml").string(),
+                          c.fps,
+                          2.0,
+                          (dir / "lecture.mp4").string()};
   Evaluation e;
   std::string error;
   ASSERT_TRUE(evaluateRun(files, &e, &error)) << error << "\n" << run.err;

@@ -187,6 +187,33 @@ TEST_F(SpeakerShare, DarkSpeakerOverTheBackgroundCounts) {
   EXPECT_GT(share, 0.9 * double(body.area()) / double(clean.total()));
 }
 
+// Of the share, only what holds him as the frames showed him is him shown: text he hid in
+// every frame and a picture filled with paper there lost the slide, not kept him.
+TEST_F(SpeakerShare, ShownIsWhatHoldsHimAsTheFramesShowedHim) {
+  const cv::Rect body(250, 120, 160, 300);
+  mask(body).setTo(255);
+  cv::Mat withHim = clean.clone();
+  withHim(body).setTo(cv::Scalar(70, 110, 150));
+  const std::vector<SpeakerLook> looks = {{camera(withHim), mask}, {camera(withHim), mask}};
+  double shown = -1;
+  const double kept =
+      speakerShare(camera(withHim), clean, valid, mask, nullptr, mask, nullptr, looks, &shown);
+  EXPECT_GT(kept, 0.9 * double(body.area()) / double(clean.total()));
+  EXPECT_GT(shown, 0.95 * kept);
+  cv::Mat filled = clean.clone();
+  filled(body).setTo(cv::Scalar(240, 238, 236));
+  const double lost =
+      speakerShare(camera(filled), clean, valid, mask, nullptr, mask, nullptr, looks, &shown);
+  EXPECT_GT(lost, 0.01);
+  EXPECT_LT(shown, 0.05 * lost);
+  // A frame that showed him elsewhere does not make the paper him.
+  cv::Mat elsewhere = cv::Mat::zeros(mask.size(), CV_8UC1);
+  elsewhere(cv::Rect(0, 300, 100, 100)).setTo(255);
+  speakerShare(camera(withHim), clean, valid, mask, nullptr, mask, nullptr,
+               {{camera(withHim), elsewhere}}, &shown);
+  EXPECT_LT(shown, 0.001);
+}
+
 // The lecture generator the other tests make their clips with. What the screen shows is
 // checked by every run on its clips (the saved pictures against the slides in run_lecture);
 // the clips' declared rates are read back by the video source and frame rate tests.
