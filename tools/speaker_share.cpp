@@ -35,6 +35,15 @@ constexpr double kShownBound = 0.005;
 // Pixels over which the light on the screen changes.
 constexpr double kLightScale = 30.0;
 
+// A blur at the scale of the light, made at a quarter of the size: as smooth, far cheaper.
+cv::Mat lightBlur(const cv::Mat& image) {
+  cv::Mat small, out;
+  cv::resize(image, small, {}, 0.25, 0.25, cv::INTER_AREA);
+  cv::GaussianBlur(small, small, {0, 0}, kLightScale / 4);
+  cv::resize(small, out, image.size(), 0, 0, cv::INTER_LINEAR);
+  return out;
+}
+
 // Side of the square whose median is the slide around a pixel, and the grey levels off it at
 // which a pixel is a mark (text, a line) of the slide.
 constexpr int kAround = 21;
@@ -121,14 +130,12 @@ cv::Mat fittedClean(const cv::Mat& clean, const cv::Mat& picture, const cv::Mat&
   std::vector<cv::Mat> c, p, out(3);
   cv::split(clean, c);
   cv::split(picture, p);
-  cv::Mat weight, weightBlur;
+  cv::Mat weight;
   area.convertTo(weight, CV_32F, 1.0 / 255);
-  cv::GaussianBlur(weight, weightBlur, {0, 0}, kLightScale);
+  const cv::Mat weightBlur = lightBlur(weight);
   for (size_t k = 0; k < 3; ++k) {
     out[k] = toneMapped(c[k], p[k], area);
-    cv::Mat pb, cb;
-    cv::GaussianBlur(p[k].mul(weight), pb, {0, 0}, kLightScale);
-    cv::GaussianBlur(out[k].mul(weight), cb, {0, 0}, kLightScale);
+    const cv::Mat pb = lightBlur(p[k].mul(weight)), cb = lightBlur(out[k].mul(weight));
     cv::Mat gain = pb / cv::max(cb, 1.f);
     gain.setTo(1.f, weightBlur < 0.05f);
     out[k] = out[k].mul(gain);
