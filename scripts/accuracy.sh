@@ -12,7 +12,7 @@
 #   ACCURACY_TABLES     comma-separated tables: basic, realistic, heldout, noorig, noscreen,
 #                       corners (default all six); noorig reruns the realistic (and, with
 #                       heldout, the held-out) lectures without their originals
-#   ACCURACY_JOBS       lectures generated at once (default 2)
+#   ACCURACY_JOBS       lectures generated, and untimed runs made, at once (default 2)
 #
 # The basic table renders drawn slides in a plain room; its runs are first runs (no
 # configuration, so the screen search runs). The realistic table uses real slide decks
@@ -264,25 +264,65 @@ noorig_lines=()
 realistic_entries=()
 table_on realistic && realistic_entries+=("${realistic[@]}")
 table_on heldout && realistic_entries+=("${heldout[@]}")
+# Makes one untimed run in a run directory and scores it.
+# run_scored DIR NAME FPS [noorig]
+run_scored() {
+  local dir=$1 originals=(-s originals.xml)
+  [[ "${4:-}" == noorig ]] && originals=()
+  (cd "$dir" && "$slidetrack" -i lecture.mp4 "${originals[@]}" -p pics/ -hide >run.out \
+    2>run.err </dev/null) || true
+  scored "$dir" "$2" "$3"
+}
+# Scores a run into DIR/evaluation; a run that cannot be scored says so in its row.
+scored() {
+  "$evaluate" --name "$2" --fps "$3" "$1" >"$1/evaluation" 2>"$1/evaluation.err" ||
+    echo "scenario=$2 f1=failed" >"$1/evaluation"
+}
+# At most ACCURACY_JOBS (default 2) background jobs at a time.
+throttle() { while (($(jobs -rp | wc -l) >= ${ACCURACY_JOBS:-2})); do wait -n || true; done; }
 if ((${#realistic_entries[@]})); then
+  # The runs with the true corners, with and without the originals, side by side: only the
+  # first runs below are timed.
   for entry in "${realistic_entries[@]}"; do
     name=${entry%%|*} options=${entry#*|}
     wanted "$name" || continue
     fps=${options##* }
     source_dir=$(lecture "$options")
     prepare_run "$source_dir" "$work/realistic/$name/given" given
-    prepare_run "$source_dir" "$work/realistic/$name/first" first
-    run_timed "$work/realistic/$name/given" >/dev/null
-    ratio=$(run_timed "$work/realistic/$name/first")
-    given=$("$evaluate" --name "$name" --fps "$fps" "$work/realistic/$name/given")
-    first=$("$evaluate" --name "$name" --fps "$fps" "$work/realistic/$name/first")
-    realistic_lines+=("$given size=$(size_of "$source_dir") fps=$fps time_ratio=$ratio \
-first_corner_mean=$(field "$first" corner_mean) first_corner_max=$(field "$first" corner_max)")
+    throttle
+    run_scored "$work/realistic/$name/given" "$name" "$fps" &
     if table_on noorig; then
       prepare_run "$source_dir" "$work/realistic/$name/noorig" given
-      run_timed "$work/realistic/$name/noorig" noorig >/dev/null
-      noorig_lines+=("$("$evaluate" --name "$name" --fps "$fps" "$work/realistic/$name/noorig")")
+      throttle
+      run_scored "$work/realistic/$name/noorig" "$name" "$fps" noorig &
     fi
+  done
+  wait || true
+  # The first runs one at a time, each timed against a plain decode on a quiet machine.
+  for entry in "${realistic_entries[@]}"; do
+    name=${entry%%|*}
+    wanted "$name" || continue
+    prepare_run "$(lecture "${entry#*|}")" "$work/realistic/$name/first" first
+    run_timed "$work/realistic/$name/first" >"$work/realistic/$name/first/time_ratio"
+  done
+  for entry in "${realistic_entries[@]}"; do
+    name=${entry%%|*} options=${entry#*|}
+    wanted "$name" || continue
+    throttle
+    scored "$work/realistic/$name/first" "$name" "${options##* }" &
+  done
+  wait || true
+  for entry in "${realistic_entries[@]}"; do
+    name=${entry%%|*} options=${entry#*|}
+    wanted "$name" || continue
+    fps=${options##* }
+    run=$work/realistic/$name
+    given=$(cat "$run/given/evaluation")
+    first=$(cat "$run/first/evaluation")
+    realistic_lines+=("$given size=$(size_of "$(lecture "$options")") fps=$fps \
+time_ratio=$(cat "$run/first/time_ratio") first_corner_mean=$(field "$first" corner_mean) \
+first_corner_max=$(field "$first" corner_max)")
+    table_on noorig && noorig_lines+=("$(cat "$run/noorig/evaluation")")
   done
 fi
 
