@@ -55,6 +55,7 @@ void RobustChangeDetector::prime(const cv::Mat& screenBgr) {
   stillAge_ = cv::Mat::zeros(work_.size(), CV_8UC1);
   cv::resize(screenBgr, colour_, work_.size(), 0, 0, cv::INTER_AREA);
   refColour_ = colour_.clone();
+  prevColour_ = colour_.clone();
   clean_.start(screenBgr, work_, hole_);
   frameSize_ = screenBgr.size();
   hasPending_ = false;
@@ -62,6 +63,7 @@ void RobustChangeDetector::prime(const cv::Mat& screenBgr) {
 
 void RobustChangeDetector::keepBefore() {
   previous_.copyTo(beforeChange_);
+  prevColour_.copyTo(beforeColour_);
   older_.copyTo(beforeBefore_);
 }
 
@@ -115,6 +117,7 @@ RobustChangeDetector::Decision RobustChangeDetector::process(const cv::Mat& scre
   cv::compare(ref_, previous_, taken, cv::CMP_EQ);
   colour_.copyTo(refColour_, taken);
   screenWorkImage(screenBgr, grey_, work_);
+  cv::swap(colour_, prevColour_);
   cv::resize(screenBgr, colour_, work_.size(), 0, 0, cv::INTER_AREA);
   shiftTolerantChange(work_, ref_, thresh, changed_);
   // Slide the reference lost to someone in clothes of its colour comes back as it was first

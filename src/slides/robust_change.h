@@ -137,6 +137,8 @@ class RobustChangeDetector {
   cv::Mat beforeChange_;  // the last work image of the old slide
   cv::Mat colour_;        // the screen image at work size, for clothing in the slide's grey
   cv::Mat refColour_;     // the same for what the reference holds
+  cv::Mat prevColour_;    // the same of previous_, for a body that changed colour
+  cv::Mat beforeColour_;  // and of beforeChange_
   cv::Mat changed_, moving_, holeChanged_, suspect_, person_, covered_, seen_;
   // The work images of the two processed frames before this one, and at a candidate frame the
   // one before beforeChange_.

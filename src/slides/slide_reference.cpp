@@ -104,8 +104,8 @@ void RobustChangeDetector::startSlide(const cv::Mat& screenBgr, bool confirmed) 
   // slide uncovered.
   standing_.release();
   if (options_.slideStartStanding == 1) {
-    standingThrough({work_, colour_}, background_, commonGrey_, differs, personBefore_,
-                    options_.slideTintUpper == 1, standing_);
+    standingThrough({work_, colour_}, {beforeChange_, beforeColour_}, background_, commonGrey_,
+                    differs, personBefore_, options_.slideTintUpper == 1, standing_);
     cv::bitwise_or(hole_, standing_, hole_);
     cv::bitwise_or(person_, standing_, person_);
     if (cv::countNonZero(standing_) == 0) standing_.release();

@@ -10,10 +10,12 @@
 namespace slidetrack {
 
 // At a slide change: a body in the new image (in grey or by its colour) where it did not
-// change from the old slide's last image, so someone who stood through the change. differs:
-// where the two images differ; covered: left out when telling the background's colour.
-void standingThrough(const ScreenLook& now, int background, int commonGrey, const cv::Mat& differs,
-                     const cv::Mat& covered, bool upperGrey, cv::Mat& body);
+// change from the old slide's last image (before), so someone who stood through the change.
+// differs: where the two images differ in grey; covered: left out when telling the
+// background's colour. A body that changed colour, its grey alike, is the new slide's tint.
+void standingThrough(const ScreenLook& now, const ScreenLook& before, int background,
+                     int commonGrey, const cv::Mat& differs, const cv::Mat& covered, bool upperGrey,
+                     cv::Mat& body);
 
 // A bar of the slide's (a title bar, a box's header) that runs on beside the mask into it is
 // the slide's, not his: each run of mask (8-bit, grey's size) along a row loses what continues

@@ -1,6 +1,7 @@
 // A new slide whose lines the person mask took in the frame before the change was decided does
 // not keep them hidden as his: a build over them later, while he still stands there, is found.
-// Nor does its reference keep someone who stood still through the change as the slide.
+// Nor does its reference keep someone who stood still through the change as the slide, nor take
+// a tinted box the new slide brings for him.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace slidetrack;
 
 namespace {
 
-const cv::Scalar kInk(30, 30, 30), kDot(40, 40, 230);
+const cv::Scalar kInk(30, 30, 30), kDot(40, 40, 230), kBox(250, 228, 228);
 
 // Lines of text from behind him to where his arm points, each over a rule.
 cv::Mat withLines(const cv::Mat& s, const char* words) {
@@ -104,4 +105,37 @@ TEST(StartHole, SomeoneWhoStandsOnAfterTheChangeStaysOutOfItsPicture) {
   EXPECT_LT(offPaper(pictureOf(1)), 6.0);
   // Taken in as the slide, his shirt stays in the picture.
   EXPECT_GT(offPaper(pictureOf(0)), 12.0);
+}
+
+namespace {
+
+// A slide whose next one adds a tinted box down to the screen's lower edge: lavender on white
+// paper is within the change threshold in grey, so the box looks unchanged there and, off the
+// paper by its colour, like a shirt. The change comes at frame 6 of count; nobody stands there.
+Filmed tintedBoxRun(int standing, int count) {
+  ChangeDetectorOptions options;
+  options.slideStartStanding = standing;
+  cv::Mat s(kScreen, CV_8UC3, cv::Scalar(245, 245, 245));
+  cv::putText(s, "A title", {60, 80}, cv::FONT_HERSHEY_SIMPLEX, 0.8, kInk, 1, cv::LINE_AA);
+  cv::Mat next = withLines(s, "a line of new text");
+  cv::rectangle(next, cv::Rect(20, 340, 300, 140), kBox, cv::FILLED);
+  cv::putText(next, "a remark in a box", {40, 400}, cv::FONT_HERSHEY_SIMPLEX, 0.8, kInk, 1,
+              cv::LINE_AA);
+  return filmedRun(options, count, [&](int t) { return filmed((t < 6 ? s : next).clone(), t); });
+}
+
+}  // namespace
+
+TEST(StartHole, ATintedBoxTheNewSlideAddsIsNoOneStanding) {
+  // Below the box's text: its tint, blue over red, in the picture three frames on.
+  const auto tint = [](int standing) {
+    const Filmed run = tintedBoxRun(standing, 10);
+    EXPECT_EQ(run.changes, std::vector<int>{6});
+    std::vector<cv::Mat> c;
+    cv::split(run.picture(cv::Rect(40, 420, 260, 50)), c);
+    return cv::mean(c[0])[0] - cv::mean(c[2])[0];
+  };
+  EXPECT_GT(tint(1), 15.0);
+  // As without a look for someone standing: the box is seen by then.
+  EXPECT_GT(tint(0), 15.0);
 }
