@@ -224,13 +224,16 @@ if table_on realistic || table_on heldout || table_on noscreen || table_on corne
   decks[tug]=$(deck tug texlive-base /usr/share/doc/texlive-doc/dvipdfmx/tug2003-slides.pdf)
 fi
 
+# Waits until fewer than ACCURACY_JOBS (default 2) background jobs run.
+throttle() { while (($(jobs -rp | wc -l) >= ${ACCURACY_JOBS:-2})); do wait -n || true; done; }
+
 # Generates the selected lectures that are not cached yet, ACCURACY_JOBS (default 2) at a
 # time; the tables below then find them in the cache.
 pregenerate() {
-  local most=${ACCURACY_JOBS:-2} entry
+  local entry
   for entry in "$@"; do
     wanted "${entry%%|*}" || continue
-    while (($(jobs -rp | wc -l) >= most)); do wait -n || true; done
+    throttle
     lecture "${entry#*|}" >/dev/null &
   done
   wait || true
@@ -278,8 +281,6 @@ scored() {
   "$evaluate" --name "$2" --fps "$3" "$1" >"$1/evaluation" 2>"$1/evaluation.err" ||
     echo "scenario=$2 f1=failed" >"$1/evaluation"
 }
-# At most ACCURACY_JOBS (default 2) background jobs at a time.
-throttle() { while (($(jobs -rp | wc -l) >= ${ACCURACY_JOBS:-2})); do wait -n || true; done; }
 if ((${#realistic_entries[@]})); then
   # The runs with the true corners, with and without the originals, side by side: only the
   # first runs below are timed.
